@@ -14,8 +14,8 @@ TEST(AddressGate, PassesPlainWebAddresses) {
         L"HTTPS://EXAMPLE.COM",
         L"http://127.0.0.1:8080/x",
         L"http://[::1]:80/",
-        L"https://user@host.example/p",
         L"https://h/~a-b_c.d!$'()*+,;=:@",
+        L"https://h?to=a@b.example",  // an @ after the host is the page's business
     };
     for (const wchar_t* address : good) EXPECT_TRUE(IsSafeWebAddress(address)) << testing::PrintToString(std::wstring(address));
 }
@@ -58,6 +58,11 @@ TEST(AddressGate, RefusesEverythingThatIsNotAPlainWebAddress) {
         L"http://host/" + std::wstring(2048, L'a'),
         L" http://host/",
         L"httpx://host/",
+        // A user part shows one host to the reader and goes to another.
+        L"http://trusted.example@evil.example/",
+        L"https://user:password@host.example/p",
+        L"http://@host/",
+        L"http://trusted.example%40evil.example/",
     };
     for (const std::wstring& address : hostile) {
         EXPECT_FALSE(IsSafeWebAddress(address)) << testing::PrintToString(address);
